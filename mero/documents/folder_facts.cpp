@@ -399,13 +399,14 @@ const CFileFacts& CFolderFacts::FactsOf(const QString& name) {
 }
 
 const CFileFacts& CFolderFacts::FactsAt(size_t index) {
-  if (m_facts.empty()) {
-    m_facts.resize(m_listing.GetCount());
-    m_asked.resize(m_listing.GetCount());
+  if (m_slots.empty()) {
+    m_slots.resize(m_listing.GetCount());
+    m_facts.reserve(m_listing.GetCount());
   }
-  CFileFacts& facts = m_facts[index];
-  if (m_asked[index]) return facts;
-  m_asked[index] = true;
+  std::uint32_t& slot = m_slots[index];
+  if (slot) return m_facts[slot - 1];
+  CFileFacts& facts = m_facts.emplace_back();
+  slot = static_cast<std::uint32_t>(m_facts.size());
   struct statx st {};
   if (::statx(m_listing.GetDirFd(), m_listing.NameAt(index), 0,
               STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) == 0) {

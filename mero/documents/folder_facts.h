@@ -175,9 +175,13 @@ class CFolderFacts {
   CFolderListing m_listing;
   mutable QMultiHash<QString, size_t> m_folded;
   mutable bool m_bFoldedMade = false;
-  // The facts of the listing's entries, by index; asked: looked at already.
+  // The facts of the entries looked at, in the order they were asked for
+  // (a scan reads them one after another, whatever the listing's order);
+  // room for every entry is taken at the first question, so they stay
+  // where they are. m_slots: by listing index, the place of its facts + 1
+  // (0 while not asked).
   std::vector<CFileFacts> m_facts;
-  std::vector<bool> m_asked;
+  std::vector<std::uint32_t> m_slots;
   CFolderFacts* m_outer = nullptr;
 };
 

@@ -18,6 +18,8 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -189,6 +191,46 @@ TEST_F(FolderListing, AnotherDirectoryAtThePathIsReadAndAMissingOneListsNothing)
   ASSERT_EQ(::unlink((path + ".alt/b.tif").c_str()), 0);
   ASSERT_EQ(::unlink((path + ".alt/c.pdf").c_str()), 0);
   ASSERT_EQ(::rmdir((path + ".alt").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The facts of a scope's files, asked for in any order: each file's own,
+// looked at once (the same facts again, where they were), and those
+// asked for first still hold while more are asked for.
+TEST_F(FolderListing, FactsAskedInAnyOrderAreEachFilesOwnAndStayPut) {
+  for (const auto& [name, size] :
+       std::vector<std::pair<const char*, int>>{{"a.tif", 3}, {"b.tif", 10}, {"c.pdf", 0}}) {
+    const int fd = ::open(Native(name).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(static_cast<size_t>(size), 'x');
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::close(fd), 0);
+  }
+  ASSERT_EQ(::symlink("nirgends", Native("d.lnk").c_str()), 0);
+  const CFolderFactsScope scope(Folder());
+  CFolderFacts* facts = CFolderFacts::ForFolder(Folder());
+  ASSERT_NE(facts, nullptr);
+  const CFolderListing& listing = facts->GetListing();
+  ASSERT_EQ(listing.GetCount(), 4u);
+  const auto expectedSize = [](std::string_view name) -> std::int64_t {
+    return name == "a.tif" ? 3 : name == "b.tif" ? 10 : 0;
+  };
+  std::vector<const CFileFacts*> asked(listing.GetCount());
+  for (size_t i = listing.GetCount(); i-- > 0;) {
+    SCOPED_TRACE(listing.NameAt(i));
+    asked[i] = &facts->FactsAt(i);
+    const std::string_view name = listing.NameAt(i);
+    EXPECT_EQ(asked[i]->exists, name != "d.lnk");
+    EXPECT_EQ(asked[i]->size, expectedSize(name));
+  }
+  for (size_t i = 0; i < listing.GetCount(); ++i) {
+    SCOPED_TRACE(listing.NameAt(i));
+    EXPECT_EQ(&facts->FactsAt(i), asked[i]);
+    EXPECT_EQ(asked[i]->size, expectedSize(listing.NameAt(i)));
+  }
 }
 
 }  // namespace

@@ -362,6 +362,58 @@ COleDateTime CEntryFieldStore::GetDate(const CEntryFieldLayout& layout, int fiel
   return byDefault;
 }
 
+CEntryFieldStore::CReader::CReader(const CEntryFieldStore& store,
+                                   const CEntryFieldLayout& layout) noexcept
+    : m_store(store), m_layout(layout), m_pBlock(store.m_pBlock) {
+  if (!m_pBlock) return;
+  const Shape shape = ShapeOf(m_pBlock, layout.m_nValueBytes, layout.m_nTexts);
+  m_pPlaces = m_pBlock + shape.PlacesStart();
+  m_pTexts = m_pBlock + shape.TextsStart();
+  m_nPlaceBytes = static_cast<unsigned>(shape.PlaceBytes());
+  m_bNarrow = shape.narrow;
+  m_bOthers = shape.otherBytes != 0;
+}
+
+QAnyStringView CEntryFieldStore::CReader::Text(int field) const {
+  const CEntryFieldLayout::Place& place = m_layout.PlaceOf(field);
+  if (!m_pBlock || place.kind != CFieldShape::Text) return m_store.GetTextView(m_layout, field);
+  const auto placeAt = [this](size_t text) -> size_t {
+    const unsigned char* at = m_pPlaces + text * m_nPlaceBytes;
+    switch (m_nPlaceBytes) {
+      case 1:
+        return *at;
+      case 2:
+        return Load<std::uint16_t>(at);
+      default:
+        return Load<std::uint32_t>(at);
+    }
+  };
+  const size_t start = placeAt(place.at);
+  const size_t end = placeAt(place.at + 1);
+  if (end == start) return m_layout.m_fields[static_cast<size_t>(field)].defaultText;
+  const auto length = static_cast<qsizetype>(end - start - 1);
+  if (m_bNarrow) return QLatin1StringView(reinterpret_cast<const char*>(m_pTexts) + start, length);
+  return QStringView(reinterpret_cast<const char16_t*>(m_pTexts) + start, length);
+}
+
+double CEntryFieldStore::CReader::Number(int field) const {
+  const CEntryFieldLayout::Place& place = m_layout.PlaceOf(field);
+  if (!m_pBlock) return m_layout.m_fields[static_cast<size_t>(field)].defaultNumber;
+  if (place.kind == CFieldShape::Number) return Load<double>(m_pBlock + kStoreHeader + place.at);
+  if (m_bOthers) return m_store.GetNumber(m_layout, field);
+  if (place.kind == CFieldShape::Flag)
+    return (m_pBlock[kStoreHeader + place.at / 8] >> (place.at % 8)) & 1 ? 1.0 : 0.0;
+  return m_layout.m_fields[static_cast<size_t>(field)].defaultNumber;
+}
+
+COleDateTime CEntryFieldStore::CReader::Date(int field) const {
+  const CEntryFieldLayout::Place& place = m_layout.PlaceOf(field);
+  if (!m_pBlock) return m_layout.m_fields[static_cast<size_t>(field)].defaultDate;
+  if (place.kind == CFieldShape::Date) return UnpackDate(m_pBlock + kStoreHeader + place.at);
+  if (m_bOthers) return m_store.GetDate(m_layout, field);
+  return m_layout.m_fields[static_cast<size_t>(field)].defaultDate;
+}
+
 unsigned char* CEntryFieldStore::Writable(const CEntryFieldLayout& layout) {
   if (m_pBlock) return m_pBlock;
   const size_t size = ShapeOf(nullptr, layout.m_nValueBytes, layout.m_nTexts).Size();

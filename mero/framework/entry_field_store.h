@@ -109,6 +109,30 @@ class CEntryFieldStore {
   void SetTexts(const CEntryFieldLayout& layout,
                 std::span<const std::pair<int, QStringView>> texts);
 
+  // The values of a store read field after field, as the write of a
+  // record reads them: where the parts of the block lie is worked out once
+  // for all of them. The same values as GetTextView, GetNumber and GetDate;
+  // valid while the store does not change.
+  class CReader {
+   public:
+    CReader(const CEntryFieldStore& store, const CEntryFieldLayout& layout) noexcept;
+    QAnyStringView Text(int field) const;
+    double Number(int field) const;
+    COleDateTime Date(int field) const;
+
+   private:
+    const CEntryFieldStore& m_store;
+    const CEntryFieldLayout& m_layout;
+    const unsigned char* m_pBlock;
+    const unsigned char* m_pPlaces = nullptr;
+    const unsigned char* m_pTexts = nullptr;
+    unsigned m_nPlaceBytes = 0;
+    bool m_bNarrow = false;
+    // Whether the list of other values holds any (then read as the store
+    // reads it).
+    bool m_bOthers = false;
+  };
+
   // Every value back to its default.
   void Clear() noexcept;
   // Whether the field's own text differs from its default.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -339,3 +340,62 @@ TEST(EntryFieldStoreTest, TextsOfLatin1CharactersTakeAByteEach) {
 }
 
 }  // namespace
+
+// The reader a record's write uses gives what the store's own reads give,
+// for a store without a block, with texts of bytes or of UTF-16, with long
+// texts, and with values kept in the list at the end of the block.
+TEST(EntryFieldStoreTest, TheReaderReadsWhatTheStoreReads) {
+  const CEntryFieldLayout layout = TestLayout();
+  const QString wide = QStringLiteral("Gr\u00fc\u00dfe \u20ac");
+  const QString longText(300, QChar(u'x'));
+  const std::vector<std::function<void(CEntryFieldStore&)>> cases = {
+      [](CEntryFieldStore&) {},
+      [](CEntryFieldStore& s) { s.SetNumber(TestLayout(), 4, -0.0); },
+      [](CEntryFieldStore& s) {
+        const CEntryFieldLayout l = TestLayout();
+        s.SetText(l, 1, QStringLiteral("Rechnung"));
+        s.SetText(l, 3, QStringLiteral("M\u00e4rz"));
+        s.SetNumber(l, 5, 1);
+        s.SetNumber(l, 6, 0);
+        s.SetDate(l, 7, COleDateTime(45000.5));
+      },
+      [&wide](CEntryFieldStore& s) {
+        const CEntryFieldLayout l = TestLayout();
+        s.SetText(l, 0, wide);
+        s.SetText(l, 2, QStringLiteral("b"));
+      },
+      [&longText](CEntryFieldStore& s) {
+        const CEntryFieldLayout l = TestLayout();
+        s.SetText(l, 1, longText);
+        s.SetText(l, 2, longText + longText);
+      },
+      [](CEntryFieldStore& s) {
+        // Values that live in the list: a flag at 2, the text, number and
+        // date of fields of other kinds.
+        const CEntryFieldLayout l = TestLayout();
+        s.SetText(l, 1, QStringLiteral("eins"));
+        s.SetNumber(l, 5, 2);
+        s.SetText(l, 4, QStringLiteral("Zahl"));
+        s.SetNumber(l, 2, 7.25);
+        s.SetDate(l, 3, COleDateTime(12.0));
+        s.SetText(l, 7, QStringLiteral("Datum"));
+        s.SetNumber(l, 7, 3);
+      },
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    CEntryFieldStore store;
+    cases[c](store);
+    const CEntryFieldStore::CReader reader(store, layout);
+    for (int field = 0; field < static_cast<int>(layout.GetFieldCount()); ++field) {
+      SCOPED_TRACE(field);
+      EXPECT_EQ(reader.Text(field).toString(), store.GetText(layout, field));
+      EXPECT_EQ(IsBytes(reader.Text(field)), IsBytes(store.GetTextView(layout, field)));
+      EXPECT_TRUE(SameBits(reader.Number(field), store.GetNumber(layout, field)));
+      const COleDateTime date = reader.Date(field);
+      const COleDateTime expected = store.GetDate(layout, field);
+      EXPECT_TRUE(SameBits(date.m_dt, expected.m_dt));
+      EXPECT_EQ(date.GetStatus(), expected.GetStatus());
+    }
+  }
+}

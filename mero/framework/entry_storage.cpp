@@ -41,6 +41,7 @@ void CPatternEntry::Serialize(CArchive& ar) {
         m_pInfo->FindVersion(m_pInfo->GetVersionToWrite(m_nWriteVersion, m_pLists, GetListCount()));
     if (!version) ThrowUnknownVersion(ar);
     ar << LONG{version->version};
+    const CEntryFieldStore::CReader values(m_store, Layout());
     for (const CStoreItem& item : version->items) {
       switch (item.kind) {
         case CStoreItem::Note:
@@ -50,7 +51,7 @@ void CPatternEntry::Serialize(CArchive& ar) {
           const int field = item.index;
           switch (fields[size_t(field)].kind) {
             case FieldKind::Text:
-              m_store.GetTextView(Layout(), field).visit([&ar](auto text) {
+              values.Text(field).visit([&ar](auto text) {
                 if constexpr (std::is_same_v<decltype(text), QUtf8StringView>)
                   ar << text.toString();
                 else
@@ -58,13 +59,13 @@ void CPatternEntry::Serialize(CArchive& ar) {
               });
               break;
             case FieldKind::Double:
-              ar << GetDoubleField(field);
+              ar << values.Number(field);
               break;
             case FieldKind::Date:
-              ar << GetDateField(field);
+              ar << values.Date(field);
               break;
             default:
-              ar << LONG{static_cast<LONG>(GetDoubleField(field))};
+              ar << LONG{static_cast<LONG>(values.Number(field))};
               break;
           }
           break;
