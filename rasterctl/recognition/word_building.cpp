@@ -488,6 +488,27 @@ void LetterLookAlikes(std::string& word) {
   }
 }
 
+// In a word of capitals with no other figure, a "1" before or between
+// capitals is an "I" ("1BAN", "B1C"): a code with a figure ("DE45",
+// "A1") has fewer capitals around it.
+void OnesAmongCapitals(std::string& word) {
+  const size_t n = word.size();
+  size_t capitals = 0;
+  for (char ch : word) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (IsDigit(c) && c != '1') return;
+    if (IsSmall(c)) return;
+    if (c >= 'A' && c <= 'Z') ++capitals;
+  }
+  if (capitals < 2) return;
+  auto capital = [&](size_t j) { return j < n && word[j] >= 'A' && word[j] <= 'Z'; };
+  for (size_t i = 0; i < n; ++i) {
+    if (word[i] != '1') continue;
+    if ((i == 0 && capital(1) && capital(2)) || (i > 0 && capital(i - 1) && capital(i + 1)))
+      word[i] = 'I';
+  }
+}
+
 // A figure between small letters, or ending a word after three small
 // letters, in a word of mostly small letters is a letter read as its
 // look-alike ("Unterla9en", "Betra9", "Md1ionen"), and so is the first
@@ -868,10 +889,7 @@ std::string BuildText(const TKette& Chain) {
       return !IsDigit(ch) || margin >= kSureFigureMargin ? ch : static_cast<uint8_t>('*');
     };
     c = sure(c, m.Margin);
-    if (c == '@')
-      text += "%%c";
-    else if (c != 0)
-      text.push_back(static_cast<char>(c));
+    if (c != 0) text.push_back(static_cast<char>(c));
     if (m.Second != 0 && m.Second != '*')
       text.push_back(static_cast<char>(sure(m.Second, m.SecondMargin)));
     if (m.Follows) {
@@ -899,6 +917,7 @@ bool IsImplausible(std::string& Text, bool Output) {
     std::string word = Text.substr(start, end - start);
     DigitLookAlikes(word);
     LetterLookAlikes(word);
+    OnesAmongCapitals(word);
     FiguresAmongLetters(word);
     Text.replace(start, word.size(), word);
     start = end + 1;
@@ -982,8 +1001,16 @@ std::string FixTextCase(const std::string& Text, const TTextRecognitionParams& P
       const bool vowel = first + 1 < e && In(at(first + 1), "aeiouy\xE4\xF6\xFC");
       t[first] = vowel ? 'l' : 'I';
     }
+    // A code of capitals and figures ("GENODE51DIL") keeps its I: no small
+    // letter stands beside it.
+    bool code = false, small = false;
+    for (size_t i = s; i < e; ++i) {
+      code = code || IsDigit(at(i));
+      small = small || IsSmall(at(i));
+    }
+    code = code && !small;
     for (size_t i = first + 1; i < e; ++i) {
-      if (t[i] == 'I' && Params.Fonts[2]) t[i] = 'l';
+      if (t[i] == 'I' && Params.Fonts[2] && !code) t[i] = 'l';
       if (t[i] != 'K' && t[i] != 'L') continue;
       if (IsSmall(at(i - 1)) || (i + 1 < e && IsSmall(at(i + 1)))) t[i] = t[i] == 'K' ? 'k' : 'l';
     }
