@@ -560,6 +560,28 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
   }
 }
 
+// Codes and numbers of letters and invoices: an at sign stands as itself,
+// a code of capitals and figures keeps its I, a lone "1" among capitals
+// is an I, and a "1" without a flag read as a stem stays in its number
+// ("515480", not "5 I 5480"; "21.12.2027", not "2 I. I 2.2027").
+TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
+  const char* const kBookman = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"eine Nachricht an info@beispiel-13.de oder", kCantarell, 10, 300},
+      {"Volksbank Mittelhessen BlC GENODE51DIL", kLato, 9, 300},
+      {"Volksbank IBAN DE45 3385 BlC COBADEFFXXX", kGo, 12, 200},
+      {"Kundennummer: 515480 Datum", kBookman, 10, 300},
+      {"Würzburg, 21.12.2027", kBookman, 10, 300},
+      {"von 9 bis 16 Uhr", kBookman, 10, 300},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
 // Serif faces at 200 dpi, whose thin joins between a letter's stems break
 // apart: "n", "m", "u" and "h" come out whole ("Rechnung", not
 // "Rec]iiiuiig"; "himmlisch", not "hiininlisch"), while the real "ii",

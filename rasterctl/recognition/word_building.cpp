@@ -319,12 +319,34 @@ bool SeparatedByMark(const TGCRTop& m) {
 // a "1" among figures exceeds the narrowest gap between other figures, at
 // most half the width its ink lacks beside the other digits (or beside a
 // digit of the usual width when the chain has none).
-double SpareOfOne(const TKette& chain, double height) {
+// The members' characters as the gaps see them: a stem read as "I", "l"
+// or "|" right beside a figure is the "1" of a face whose one has no flag
+// ("5I5480", "bis I6"), and stands as narrow in its cell.
+std::vector<uint8_t> GapCharacters(const TKette& chain) {
+  const size_t n = chain.Members.size();
+  std::vector<uint8_t> chars(n);
+  for (size_t i = 0; i < n; ++i) chars[i] = Best(*chain.Members[i]).Char;
+  auto figure = [&](size_t j) { return j < n && IsDigit(chars[j]); };
+  std::vector<uint8_t> out = chars;
+  for (size_t i = 0; i < n; ++i) {
+    if (!In(chars[i], "Il|")) continue;
+    const TGCRTop& m = *chain.Members[i];
+    const bool before = i > 0 && figure(i - 1) && chain.Members[i - 1]->Follows == 0 &&
+                        !(chain.Members[i - 1]->ShapeClass & (kMarkPeriod | kMarkComma));
+    const bool after =
+        figure(i + 1) && m.Follows == 0 && !(m.ShapeClass & (kMarkPeriod | kMarkComma));
+    if (before || after) out[i] = '1';
+  }
+  return out;
+}
+
+double SpareOfOne(const TKette& chain, const std::vector<uint8_t>& chars, double height) {
   const int32_t k = chain.Direction;
   double digits = 0, ones = 0;
   int32_t digit_count = 0, one_count = 0;
-  for (const TGCRTop* m : chain.Members) {
-    const uint8_t c = Best(*m).Char;
+  for (size_t i = 0; i < chain.Members.size(); ++i) {
+    const TGCRTop* m = chain.Members[i];
+    const uint8_t c = chars[i];
     const double w = m->Support(k + 12) + m->Support(k + 36);
     if (c == '1') {
       ones += w;
@@ -343,7 +365,7 @@ double SpareOfOne(const TKette& chain, double height) {
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     if (!IsDigit(ca) || !IsDigit(cc) || a.Follows != 0 ||
         (a.ShapeClass & (kMarkPeriod | kMarkComma)))
       continue;
@@ -367,16 +389,22 @@ void MarkWordGaps(TKette& chain, double height) {
   const size_t n = chain.Members.size();
   if (n < 2) return;
   const int32_t k = chain.Direction;
-  const double spare = SpareOfOne(chain, height);
+  const std::vector<uint8_t> chars = GapCharacters(chain);
+  const double spare = SpareOfOne(chain, chars, height);
   TCluster gaps;
   for (size_t i = 0; i + 1 < n; ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
     double g = GapBetween(a, c, k);
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     if (IsDigit(ca) && IsDigit(cc) && a.Follows == 0 &&
         !(a.ShapeClass & (kMarkPeriod | kMarkComma)))
       g -= spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    // After a figure's period or comma ("21.12.", "1,15") the gap counts
+    // from the mark: only the next one's spare lies in it.
+    else if (IsDigit(ca) && cc == '1' && a.Follows == 0 &&
+             (a.ShapeClass & (kMarkPeriod | kMarkComma)))
+      g -= spare;
     gaps.Add(static_cast<float>(g));
   }
   TCluster sorted = gaps;
@@ -388,8 +416,7 @@ void MarkWordGaps(TKette& chain, double height) {
     // unless it is a unit's or a code's ("5kg", "A4"), set as tight as the
     // letters of a word: a lesser gap parts them (a "1" less its spare).
     const TGCRTop& a = *chain.Members[i];
-    const TGCRTop& c = *chain.Members[i + 1];
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
                  ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
                   (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
