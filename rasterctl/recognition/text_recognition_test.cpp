@@ -563,7 +563,8 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
 // Codes and numbers of letters and invoices: an at sign stands as itself,
 // a code of capitals and figures keeps its I, a lone "1" among capitals
 // is an I, and a "1" without a flag read as a stem stays in its number
-// ("515480", not "5 I 5480"; "21.12.2027", not "2 I. I 2.2027").
+// ("515480", not "5 I 5480"; "21.12.2027", not "2 I. I 2.2027"), and a
+// thin hyphen keeps a date or code whole.
 TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
   const char* const kBookman = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf";
   const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
@@ -574,6 +575,8 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
       {"Kundennummer: 515480 Datum", kBookman, 10, 300},
       {"Würzburg, 21.12.2027", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},
+      // The hyphen of a light face at 9 points is a bar two pixels thick.
+      {"Rechnung Nr. RE-2024-55121 vom 2024-10-26", kBookman, 9, 300},
   };
   for (const TOtherFaceLine& l : lines) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
