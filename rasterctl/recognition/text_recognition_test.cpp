@@ -572,6 +572,8 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
       {"eine Nachricht an info@beispiel-13.de oder", kCantarell, 10, 300},
       {"Volksbank Mittelhessen BlC GENODE51DIL", kLato, 9, 300},
       {"Volksbank IBAN DE45 3385 BlC COBADEFFXXX", kGo, 12, 200},
+      {"Sparkasse IBAN DE48 8800 BlC GENODE51DIL",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 9, 200},
       {"Kundennummer: 515480 Datum", kBookman, 10, 300},
       {"Würzburg, 21.12.2027", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},

@@ -520,6 +520,18 @@ void LetterLookAlikes(std::string& word) {
 // "A1") has fewer capitals around it.
 void OnesAmongCapitals(std::string& word) {
   const size_t n = word.size();
+  auto capital = [&](size_t j) { return j < n && word[j] >= 'A' && word[j] <= 'Z'; };
+  // A bracket or bar among capitals is the stem of an I of a face with
+  // slab serifs ("]BAN", "B]C", "GENODE51D]L"); a word in brackets keeps
+  // its pair.
+  const size_t bars = static_cast<size_t>(std::count_if(
+      word.begin(), word.end(), [](char ch) { return In(static_cast<uint8_t>(ch), "[]|"); }));
+  if (bars == 1)
+    for (size_t i = 0; i < n; ++i) {
+      if (!In(static_cast<uint8_t>(word[i]), "[]|")) continue;
+      if ((i == 0 && capital(1) && capital(2)) || (i > 0 && capital(i - 1) && capital(i + 1)))
+        word[i] = 'I';
+    }
   size_t capitals = 0;
   for (char ch : word) {
     const uint8_t c = static_cast<uint8_t>(ch);
@@ -528,7 +540,6 @@ void OnesAmongCapitals(std::string& word) {
     if (c >= 'A' && c <= 'Z') ++capitals;
   }
   if (capitals < 2) return;
-  auto capital = [&](size_t j) { return j < n && word[j] >= 'A' && word[j] <= 'Z'; };
   for (size_t i = 0; i < n; ++i) {
     if (word[i] != '1') continue;
     if ((i == 0 && capital(1) && capital(2)) || (i > 0 && capital(i - 1) && capital(i + 1)))

@@ -74,6 +74,9 @@ TEST(WordBuildingTest, Plausibility) {
       {"A1", false, false, "A1"},
       {"DE41", false, false, "DE41"},
       {"K1-11", false, false, "K1-11"},
+      {"]BAN", false, false, "IBAN"},
+      {"GENODE51D]L", false, false, "GEN0DE51DIL"},
+      {"[ABC]", false, false, "[ABC]"},
   };
   for (const TCase& c : cases) {
     std::string text = c.Text;
