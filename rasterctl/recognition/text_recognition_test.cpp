@@ -577,8 +577,11 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
       {"Kundennummer: 515480 Datum", kBookman, 10, 300},
       {"Würzburg, 21.12.2027", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},
-      // The hyphen of a light face at 9 points is a bar two pixels thick.
+      // The hyphen of a light face at 9 points is a bar two pixels thick,
+      // one at 200 dpi.
       {"Rechnung Nr. RE-2024-55121 vom 2024-10-26", kBookman, 9, 300},
+      {"Rechnung Nr. RE-2025-58551 und 5944-58",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 9, 200},
   };
   for (const TOtherFaceLine& l : lines) {
     const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
