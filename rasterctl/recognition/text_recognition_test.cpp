@@ -577,6 +577,9 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
       {"Kundennummer: 515480 Datum", kBookman, 10, 300},
       {"Würzburg, 21.12.2027", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},
+      {"Nr. DE 551 171 883 Steuernummer", kBookman, 13, 200},
+      // A hyphen between figures keeps them together.
+      {"Eingang Ihrer Bestellung vom 2024-02-14 über 526", kBookman, 10, 300},
       // The hyphen of a light face at 9 points is a bar two pixels thick,
       // one at 200 dpi.
       {"Rechnung Nr. RE-2024-55121 vom 2024-10-26", kBookman, 9, 300},

@@ -438,6 +438,11 @@ void MarkWordGaps(TKette& chain, double height) {
     // between figures, whose cells leave wider gaps ("1011" stays whole).
     const double wide =
         sorted.UpperMean >= 2 * sorted.LowerMean && !(IsDigit(ca) && IsDigit(cc)) ? 1.6 : 2;
+    // A hyphen between figures joins them ("2024-02-14", "5944-58"): only
+    // a gap as wide as the line's widest parts them there.
+    if (a.Follows == '-' && IsDigit(ca) && IsDigit(cc) &&
+        !(g > 0.5 * height && g > 2.5 * sorted.LowerMean))
+      continue;
     if ((!sorted.IsLower(g) && g > height / 3 && g > wide * sorted.LowerMean) ||
         (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
         (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
@@ -480,7 +485,10 @@ void DigitLookAlikes(std::string& word) {
       const uint8_t c = static_cast<uint8_t>(ch);
       if (IsDigit(c) || c == 'O') ++digits;
     }
-    if (digits >= (n + 1) / 2 && digits < n)
+    // A number whose other characters are all stems: its ones ("I7l").
+    const size_t stems = static_cast<size_t>(std::count_if(
+        word.begin(), word.end(), [](char ch) { return In(static_cast<uint8_t>(ch), "Il|[]"); }));
+    if ((digits >= (n + 1) / 2 || (digits > 0 && digits + stems == n)) && digits < n)
       for (char& ch : word) {
         if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
         if (ch == 'O') ch = '0';

@@ -77,6 +77,9 @@ TEST(WordBuildingTest, Plausibility) {
       {"]BAN", false, false, "IBAN"},
       {"GENODE51D]L", false, false, "GEN0DE51DIL"},
       {"[ABC]", false, false, "[ABC]"},
+      // A number of figures and stems: the stems are its ones.
+      {"I7l", false, false, "171"},
+      {"Il5", false, false, "115"},
   };
   for (const TCase& c : cases) {
     std::string text = c.Text;
