@@ -576,6 +576,8 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
        "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 9, 200},
       {"Kundennummer: 515480 Datum", kBookman, 10, 300},
       {"Würzburg, 21.12.2027", kBookman, 10, 300},
+      {"Ihre Anfrage Nr. 8238-311 vom 11.11.2024", kBookman, 13, 200},
+      {"Kundennummer: 111181 und 2111 am", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},
       {"Nr. DE 551 171 883 Steuernummer", kBookman, 13, 200},
       // A hyphen between figures keeps them together.

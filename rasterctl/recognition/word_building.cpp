@@ -326,18 +326,25 @@ std::vector<uint8_t> GapCharacters(const TKette& chain) {
   const size_t n = chain.Members.size();
   std::vector<uint8_t> chars(n);
   for (size_t i = 0; i < n; ++i) chars[i] = Best(*chain.Members[i]).Char;
+  // A run of stems beside a figure ("I I8l") is a run of ones: each one
+  // found makes its neighbour a stem beside a figure.
   auto figure = [&](size_t j) { return j < n && IsDigit(chars[j]); };
-  std::vector<uint8_t> out = chars;
-  for (size_t i = 0; i < n; ++i) {
-    if (!In(chars[i], "Il|")) continue;
-    const TGCRTop& m = *chain.Members[i];
-    const bool before = i > 0 && figure(i - 1) && chain.Members[i - 1]->Follows == 0 &&
-                        !(chain.Members[i - 1]->ShapeClass & (kMarkPeriod | kMarkComma));
-    const bool after =
-        figure(i + 1) && m.Follows == 0 && !(m.ShapeClass & (kMarkPeriod | kMarkComma));
-    if (before || after) out[i] = '1';
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!In(chars[i], "Il|")) continue;
+      const TGCRTop& m = *chain.Members[i];
+      const bool before = i > 0 && figure(i - 1) && chain.Members[i - 1]->Follows == 0 &&
+                          !(chain.Members[i - 1]->ShapeClass & (kMarkPeriod | kMarkComma));
+      // Its own period or comma may stand between ("11.11.2024").
+      const bool after = figure(i + 1) && m.Follows == 0;
+      if (before || after) {
+        chars[i] = '1';
+        changed = true;
+      }
+    }
   }
-  return out;
+  return chars;
 }
 
 double SpareOfOne(const TKette& chain, const std::vector<uint8_t>& chars, double height) {
