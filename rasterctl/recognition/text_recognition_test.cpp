@@ -580,6 +580,9 @@ TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
       {"Kundennummer: 111181 und 2111 am", kBookman, 10, 300},
       {"von 9 bis 16 Uhr", kBookman, 10, 300},
       {"Nr. DE 551 171 883 Steuernummer", kBookman, 13, 200},
+      // A percent sign whose upper ring grows into its slash.
+      {"zuzüglich 19 % Mehrwertsteuer",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 11, 300},
       // A hyphen between figures keeps them together.
       {"Eingang Ihrer Bestellung vom 2024-02-14 über 526", kBookman, 10, 300},
       // The hyphen of a light face at 9 points is a bar two pixels thick,

@@ -730,6 +730,25 @@ void JoinPercentSigns(TKette& chain) {
     }
     i += 2;
   }
+  // The upper ring grown into the slash reads as a "7": a small ring on the
+  // base line right after it, less than half as high, is the lower ring.
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    TGCRTop& a = *chain.Members[i];
+    TGCRTop& b = *chain.Members[i + 1];
+    TCandidateEntry& ea = (*a.Upright)[0];
+    if (ea.Char != '7' || ea.Second != 0 || !ring((*b.Upright)[0].Char) || a.Follows != 0 ||
+        (a.ShapeClass & (kMarkWordGap | kMarkPeriod | kMarkComma)))
+      continue;
+    const double height = a.Upper + a.Lower, ring_height = b.Upper + b.Lower;
+    if (height <= 0 || ring_height > 0.5 * height || std::fabs(b.Lower - a.Lower) > 0.1 * height)
+      continue;
+    ea.Char = '%';
+    a.ShapeClass = static_cast<uint8_t>(a.ShapeClass | (b.ShapeClass & kMarkWordGap));
+    (*b.Upright)[0].Char = 0;
+    (*b.Upright)[0].Second = 0;
+    b.ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+    ++i;
+  }
 }
 
 // A "K" whose arms stand apart from its stem (a humanist sans): a stem
