@@ -1114,22 +1114,12 @@ int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterPr
   }
   if (status > 0) {
     g.CharacterParam = p.Pass = 1;
-    // The bar of a hyphen of a light 9 point face is a pixel thinner than
-    // the least size (two pixels at 300 dpi, one at 200): a lost hyphen
-    // turns "2024-10-26" into three numbers. A candidate under the least
-    // size across is kept when it is a bar five pixels and twice the least
-    // size long.
-    const int32_t least = CandidateMinSize(Raster);
-    status = ExtractComponents(Raster, whole, &candidates, nullptr, least - 1, p.MaxCharSize, 5,
-                               kCandidateGap, false, StageProgress(engine, Progress, 0, 20));
+    // Thin bars a pixel under the least size stay (see ExtractComponents):
+    // a lost hyphen turns "2024-10-26" into three numbers.
+    status = ExtractComponents(Raster, whole, &candidates, nullptr, CandidateMinSize(Raster),
+                               p.MaxCharSize, 5, kCandidateGap, false,
+                               StageProgress(engine, Progress, 0, 20));
     if (LineVectors) Raster.Undo();
-    for (int32_t i = 0; i < candidates.Count(); ++i) {
-      const TGCRTop& t = *candidates.GetCandidate(i);
-      if ((t.Width() < least || t.Height() < least) &&
-          std::max(t.Width(), t.Height()) < std::max(5, 2 * least))
-        candidates.FreeItem(i);
-    }
-    PackList(candidates);
   }
   if (status > 0) SortCandidates(candidates);
   if (status > 0 && LineVectors && p.RemoveLines)
