@@ -515,8 +515,14 @@ void TExtraction::HandleGeneral(TTop* top) {
     case 5:
     case 16:
       // A character candidate of the text recognition.
-      if (result_ && (mode_ == 5 ? top->FitsBoth(min_size_, max_span_)
-                                 : top->FitsEither(min_size_, max_span_)))
+      // A bar a pixel thinner than the least size stays when it is five
+      // pixels and twice the least size long: the hyphen of a light small
+      // face.
+      if (result_ &&
+          (mode_ == 5 ? top->FitsBoth(min_size_, max_span_) ||
+                            (top->FitsBoth(min_size_ - 1, max_span_) &&
+                             std::max(top->Width(), top->Height()) >= std::max(5.0, 2 * min_size_))
+                      : top->FitsEither(min_size_, max_span_)))
         result_->Add(TGCRTop::CreateFromTop(*top, globals_.CharacterParam,
                                             TextRecognitionParams(raster_.Engine()))
                          .release());

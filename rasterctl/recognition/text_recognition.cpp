@@ -1114,6 +1114,8 @@ int32_t RecogniseAtSize(TCRaster& Raster, TVecList* LineVectors, const TRasterPr
   }
   if (status > 0) {
     g.CharacterParam = p.Pass = 1;
+    // Thin bars a pixel under the least size stay (see ExtractComponents):
+    // a lost hyphen turns "2024-10-26" into three numbers.
     status = ExtractComponents(Raster, whole, &candidates, nullptr, CandidateMinSize(Raster),
                                p.MaxCharSize, 5, kCandidateGap, false,
                                StageProgress(engine, Progress, 0, 20));

@@ -560,6 +560,44 @@ TEST_F(TextRecognitionTest, NumbersStayWhole) {
   }
 }
 
+// Codes and numbers of letters and invoices: an at sign stands as itself,
+// a code of capitals and figures keeps its I, a lone "1" among capitals
+// is an I, and a "1" without a flag read as a stem stays in its number
+// ("515480", not "5 I 5480"; "21.12.2027", not "2 I. I 2.2027"), and a
+// thin hyphen keeps a date or code whole.
+TEST_F(TextRecognitionTest, CodesAndFlaglessOnesStayWhole) {
+  const char* const kBookman = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf";
+  const char* const kGo = "/usr/share/fonts/fonts-go/Go-Regular.ttf";
+  const TOtherFaceLine lines[] = {
+      {"eine Nachricht an info@beispiel-13.de oder", kCantarell, 10, 300},
+      {"Volksbank Mittelhessen BlC GENODE51DIL", kLato, 9, 300},
+      {"Volksbank IBAN DE45 3385 BlC COBADEFFXXX", kGo, 12, 200},
+      {"Sparkasse IBAN DE48 8800 BlC GENODE51DIL",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 9, 200},
+      {"Kundennummer: 515480 Datum", kBookman, 10, 300},
+      {"Würzburg, 21.12.2027", kBookman, 10, 300},
+      {"Ihre Anfrage Nr. 8238-311 vom 11.11.2024", kBookman, 13, 200},
+      {"Kundennummer: 111181 und 2111 am", kBookman, 10, 300},
+      {"von 9 bis 16 Uhr", kBookman, 10, 300},
+      {"Nr. DE 551 171 883 Steuernummer", kBookman, 13, 200},
+      // A percent sign whose upper ring grows into its slash.
+      {"zuzüglich 19 % Mehrwertsteuer",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 11, 300},
+      // A hyphen between figures keeps them together.
+      {"Eingang Ihrer Bestellung vom 2024-02-14 über 526", kBookman, 10, 300},
+      // The hyphen of a light face at 9 points is a bar two pixels thick,
+      // one at 200 dpi.
+      {"Rechnung Nr. RE-2024-55121 vom 2024-10-26", kBookman, 9, 300},
+      {"Rechnung Nr. RE-2025-58551 und 5944-58",
+       "/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf", 9, 200},
+  };
+  for (const TOtherFaceLine& l : lines) {
+    const TGreyPage page = SetLine(l.Text, l.Font, l.Points, l.Dpi);
+    EXPECT_EQ(ReadPage(page, l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+  }
+}
+
 // Serif faces at 200 dpi, whose thin joins between a letter's stems break
 // apart: "n", "m", "u" and "h" come out whole ("Rechnung", not
 // "Rec]iiiuiig"; "himmlisch", not "hiininlisch"), while the real "ii",

@@ -319,12 +319,41 @@ bool SeparatedByMark(const TGCRTop& m) {
 // a "1" among figures exceeds the narrowest gap between other figures, at
 // most half the width its ink lacks beside the other digits (or beside a
 // digit of the usual width when the chain has none).
-double SpareOfOne(const TKette& chain, double height) {
+// The members' characters as the gaps see them: a stem read as "I", "l"
+// or "|" right beside a figure is the "1" of a face whose one has no flag
+// ("5I5480", "bis I6"), and stands as narrow in its cell.
+std::vector<uint8_t> GapCharacters(const TKette& chain) {
+  const size_t n = chain.Members.size();
+  std::vector<uint8_t> chars(n);
+  for (size_t i = 0; i < n; ++i) chars[i] = Best(*chain.Members[i]).Char;
+  // A run of stems beside a figure ("I I8l") is a run of ones: each one
+  // found makes its neighbour a stem beside a figure.
+  auto figure = [&](size_t j) { return j < n && IsDigit(chars[j]); };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!In(chars[i], "Il|")) continue;
+      const TGCRTop& m = *chain.Members[i];
+      const bool before = i > 0 && figure(i - 1) && chain.Members[i - 1]->Follows == 0 &&
+                          !(chain.Members[i - 1]->ShapeClass & (kMarkPeriod | kMarkComma));
+      // Its own period or comma may stand between ("11.11.2024").
+      const bool after = figure(i + 1) && m.Follows == 0;
+      if (before || after) {
+        chars[i] = '1';
+        changed = true;
+      }
+    }
+  }
+  return chars;
+}
+
+double SpareOfOne(const TKette& chain, const std::vector<uint8_t>& chars, double height) {
   const int32_t k = chain.Direction;
   double digits = 0, ones = 0;
   int32_t digit_count = 0, one_count = 0;
-  for (const TGCRTop* m : chain.Members) {
-    const uint8_t c = Best(*m).Char;
+  for (size_t i = 0; i < chain.Members.size(); ++i) {
+    const TGCRTop* m = chain.Members[i];
+    const uint8_t c = chars[i];
     const double w = m->Support(k + 12) + m->Support(k + 36);
     if (c == '1') {
       ones += w;
@@ -343,7 +372,7 @@ double SpareOfOne(const TKette& chain, double height) {
   for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     if (!IsDigit(ca) || !IsDigit(cc) || a.Follows != 0 ||
         (a.ShapeClass & (kMarkPeriod | kMarkComma)))
       continue;
@@ -367,16 +396,22 @@ void MarkWordGaps(TKette& chain, double height) {
   const size_t n = chain.Members.size();
   if (n < 2) return;
   const int32_t k = chain.Direction;
-  const double spare = SpareOfOne(chain, height);
+  const std::vector<uint8_t> chars = GapCharacters(chain);
+  const double spare = SpareOfOne(chain, chars, height);
   TCluster gaps;
   for (size_t i = 0; i + 1 < n; ++i) {
     const TGCRTop& a = *chain.Members[i];
     const TGCRTop& c = *chain.Members[i + 1];
     double g = GapBetween(a, c, k);
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     if (IsDigit(ca) && IsDigit(cc) && a.Follows == 0 &&
         !(a.ShapeClass & (kMarkPeriod | kMarkComma)))
       g -= spare * ((ca == '1' ? 1 : 0) + (cc == '1' ? 1 : 0));
+    // After a figure's period or comma ("21.12.", "1,15") the gap counts
+    // from the mark: only the next one's spare lies in it.
+    else if (IsDigit(ca) && cc == '1' && a.Follows == 0 &&
+             (a.ShapeClass & (kMarkPeriod | kMarkComma)))
+      g -= spare;
     gaps.Add(static_cast<float>(g));
   }
   TCluster sorted = gaps;
@@ -388,8 +423,7 @@ void MarkWordGaps(TKette& chain, double height) {
     // unless it is a unit's or a code's ("5kg", "A4"), set as tight as the
     // letters of a word: a lesser gap parts them (a "1" less its spare).
     const TGCRTop& a = *chain.Members[i];
-    const TGCRTop& c = *chain.Members[i + 1];
-    const uint8_t ca = Best(a).Char, cc = Best(c).Char;
+    const uint8_t ca = chars[i], cc = chars[i + 1];
     bool mixed = a.Follows == 0 && !(a.ShapeClass & (kMarkPeriod | kMarkComma)) &&
                  ((IsDigit(ca) && CharKind(cc) >= 2 && CharKind(cc) <= 3) ||
                   (IsDigit(cc) && CharKind(ca) >= 2 && CharKind(ca) <= 3));
@@ -411,6 +445,11 @@ void MarkWordGaps(TKette& chain, double height) {
     // between figures, whose cells leave wider gaps ("1011" stays whole).
     const double wide =
         sorted.UpperMean >= 2 * sorted.LowerMean && !(IsDigit(ca) && IsDigit(cc)) ? 1.6 : 2;
+    // A hyphen between figures joins them ("2024-02-14", "5944-58"): only
+    // a gap as wide as the line's widest parts them there.
+    if (a.Follows == '-' && IsDigit(ca) && IsDigit(cc) &&
+        !(g > 0.5 * height && g > 2.5 * sorted.LowerMean))
+      continue;
     if ((!sorted.IsLower(g) && g > height / 3 && g > wide * sorted.LowerMean) ||
         (g > 0.4 * height && g > 2.5 * sorted.LowerMean) ||
         (mixed && mixed_gap > height / 4.5 && mixed_gap > 1.6 * sorted.LowerMean) ||
@@ -453,7 +492,10 @@ void DigitLookAlikes(std::string& word) {
       const uint8_t c = static_cast<uint8_t>(ch);
       if (IsDigit(c) || c == 'O') ++digits;
     }
-    if (digits >= (n + 1) / 2 && digits < n)
+    // A number whose other characters are all stems: its ones ("I7l").
+    const size_t stems = static_cast<size_t>(std::count_if(
+        word.begin(), word.end(), [](char ch) { return In(static_cast<uint8_t>(ch), "Il|[]"); }));
+    if ((digits >= (n + 1) / 2 || (digits > 0 && digits + stems == n)) && digits < n)
       for (char& ch : word) {
         if (In(static_cast<uint8_t>(ch), "I[\\]flt")) ch = '1';
         if (ch == 'O') ch = '0';
@@ -485,6 +527,38 @@ void LetterLookAlikes(std::string& word) {
       return j < n && word[j] != '1' && IsSmall(static_cast<uint8_t>(word[j]));
     };
     if ((i > 0 && small(i - 1)) || small(i + 1)) word[i] = 'l';
+  }
+}
+
+// In a word of capitals with no other figure, a "1" before or between
+// capitals is an "I" ("1BAN", "B1C"): a code with a figure ("DE45",
+// "A1") has fewer capitals around it.
+void OnesAmongCapitals(std::string& word) {
+  const size_t n = word.size();
+  auto capital = [&](size_t j) { return j < n && word[j] >= 'A' && word[j] <= 'Z'; };
+  // A bracket or bar among capitals is the stem of an I of a face with
+  // slab serifs ("]BAN", "B]C", "GENODE51D]L"); a word in brackets keeps
+  // its pair.
+  const size_t bars = static_cast<size_t>(std::count_if(
+      word.begin(), word.end(), [](char ch) { return In(static_cast<uint8_t>(ch), "[]|"); }));
+  if (bars == 1)
+    for (size_t i = 0; i < n; ++i) {
+      if (!In(static_cast<uint8_t>(word[i]), "[]|")) continue;
+      if ((i == 0 && capital(1) && capital(2)) || (i > 0 && capital(i - 1) && capital(i + 1)))
+        word[i] = 'I';
+    }
+  size_t capitals = 0;
+  for (char ch : word) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (IsDigit(c) && c != '1') return;
+    if (IsSmall(c)) return;
+    if (c >= 'A' && c <= 'Z') ++capitals;
+  }
+  if (capitals < 2) return;
+  for (size_t i = 0; i < n; ++i) {
+    if (word[i] != '1') continue;
+    if ((i == 0 && capital(1) && capital(2)) || (i > 0 && capital(i - 1) && capital(i + 1)))
+      word[i] = 'I';
   }
 }
 
@@ -655,6 +729,25 @@ void JoinPercentSigns(TKette& chain) {
       m->ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
     }
     i += 2;
+  }
+  // The upper ring grown into the slash reads as a "7": a small ring on the
+  // base line right after it, less than half as high, is the lower ring.
+  for (size_t i = 0; i + 1 < chain.Members.size(); ++i) {
+    TGCRTop& a = *chain.Members[i];
+    TGCRTop& b = *chain.Members[i + 1];
+    TCandidateEntry& ea = (*a.Upright)[0];
+    if (ea.Char != '7' || ea.Second != 0 || !ring((*b.Upright)[0].Char) || a.Follows != 0 ||
+        (a.ShapeClass & (kMarkWordGap | kMarkPeriod | kMarkComma)))
+      continue;
+    const double height = a.Upper + a.Lower, ring_height = b.Upper + b.Lower;
+    if (height <= 0 || ring_height > 0.5 * height || std::fabs(b.Lower - a.Lower) > 0.1 * height)
+      continue;
+    ea.Char = '%';
+    a.ShapeClass = static_cast<uint8_t>(a.ShapeClass | (b.ShapeClass & kMarkWordGap));
+    (*b.Upright)[0].Char = 0;
+    (*b.Upright)[0].Second = 0;
+    b.ShapeClass &= static_cast<uint8_t>(~kMarkWordGap);
+    ++i;
   }
 }
 
@@ -868,10 +961,7 @@ std::string BuildText(const TKette& Chain) {
       return !IsDigit(ch) || margin >= kSureFigureMargin ? ch : static_cast<uint8_t>('*');
     };
     c = sure(c, m.Margin);
-    if (c == '@')
-      text += "%%c";
-    else if (c != 0)
-      text.push_back(static_cast<char>(c));
+    if (c != 0) text.push_back(static_cast<char>(c));
     if (m.Second != 0 && m.Second != '*')
       text.push_back(static_cast<char>(sure(m.Second, m.SecondMargin)));
     if (m.Follows) {
@@ -899,6 +989,7 @@ bool IsImplausible(std::string& Text, bool Output) {
     std::string word = Text.substr(start, end - start);
     DigitLookAlikes(word);
     LetterLookAlikes(word);
+    OnesAmongCapitals(word);
     FiguresAmongLetters(word);
     Text.replace(start, word.size(), word);
     start = end + 1;
@@ -982,8 +1073,16 @@ std::string FixTextCase(const std::string& Text, const TTextRecognitionParams& P
       const bool vowel = first + 1 < e && In(at(first + 1), "aeiouy\xE4\xF6\xFC");
       t[first] = vowel ? 'l' : 'I';
     }
+    // A code of capitals and figures ("GENODE51DIL") keeps its I: no small
+    // letter stands beside it.
+    bool code = false, small = false;
+    for (size_t i = s; i < e; ++i) {
+      code = code || IsDigit(at(i));
+      small = small || IsSmall(at(i));
+    }
+    code = code && !small;
     for (size_t i = first + 1; i < e; ++i) {
-      if (t[i] == 'I' && Params.Fonts[2]) t[i] = 'l';
+      if (t[i] == 'I' && Params.Fonts[2] && !code) t[i] = 'l';
       if (t[i] != 'K' && t[i] != 'L') continue;
       if (IsSmall(at(i - 1)) || (i + 1 < e && IsSmall(at(i + 1)))) t[i] = t[i] == 'K' ? 'k' : 'l';
     }

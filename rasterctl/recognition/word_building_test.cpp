@@ -68,6 +68,18 @@ TEST(WordBuildingTest, Plausibility) {
       {"km2", false, false, "km2"},
       {"5kg", false, false, "5kg"},
       {"Win10", false, false, "Win10"},
+      // A "1" among capitals with no other figure is an "I".
+      {"1BAN", false, false, "IBAN"},
+      {"B1C", false, false, "BIC"},
+      {"A1", false, false, "A1"},
+      {"DE41", false, false, "DE41"},
+      {"K1-11", false, false, "K1-11"},
+      {"]BAN", false, false, "IBAN"},
+      {"GENODE51D]L", false, false, "GEN0DE51DIL"},
+      {"[ABC]", false, false, "[ABC]"},
+      // A number of figures and stems: the stems are its ones.
+      {"I7l", false, false, "171"},
+      {"Il5", false, false, "115"},
   };
   for (const TCase& c : cases) {
     std::string text = c.Text;
@@ -94,7 +106,8 @@ TEST(WordBuildingTest, TextOfAChain) {
       {"ab", {0, kMarkWordGap | kMarkPeriod}, "ab."},
       {"Bar", {0, kMarkUmlaut}, "B\xE4r"},
       {"in", {kMarkUmlaut}, "in"},
-      {"@5", {}, "%%c5"},
+      {"@5", {}, "@5"},
+      {"info@beispiel-13.de", {}, "info@beispiel-13.de"},
   };
   for (const TCase& c : cases) {
     TChainOf chain(c.Chars, c.Marks);
@@ -170,6 +183,8 @@ TEST(WordBuildingTest, RulesOfTheFonts) {
   EXPECT_EQ(FixTextCase("10O5", all), "1005");
   EXPECT_EQ(FixTextCase("0TT0", all), "OTTO");
   EXPECT_EQ(FixTextCase("WIRD", all), "WlRD");
+  // A code of capitals and figures keeps its I.
+  EXPECT_EQ(FixTextCase("BIC GENODE51DIL", all), "BlC GENODE51DIL");
   EXPECT_EQ(FixTextCase("Ist", all), "Ist");
   EXPECT_EQ(FixTextCase("aKa", all), "aka");
   EXPECT_EQ(FixTextCase("KLAR", all), "KLAR");
