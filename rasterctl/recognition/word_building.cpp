@@ -933,27 +933,28 @@ void FiguresOfNumbers(const TKette& Chain, std::vector<uint8_t>& Chars) {
   }
 }
 
+namespace {
+
+// A member's character with its umlaut, and a j without its dot as J.
+uint8_t MarkedChar(const TGCRTop& m) {
+  if (m.ShapeClass & kMarkUmlaut) return WithUmlaut(m.Char);
+  return m.Char == 'j' ? static_cast<uint8_t>('J') : m.Char;
+}
+
+}  // namespace
+
 std::string BuildText(const TKette& Chain) {
   std::string text;
   const size_t n = Chain.Members.size();
   std::vector<uint8_t> chars(n);
   for (size_t i = 0; i < n; ++i) {
     const TGCRTop& m = *Chain.Members[i];
-    uint8_t c = m.Char;
-    if (m.ShapeClass & kMarkUmlaut)
-      c = WithUmlaut(c);
-    else if (c == 'j')
-      c = 'J';  // a j without its dot
-    chars[i] = m.Second == 0 ? c : 0;
+    chars[i] = m.Second == 0 ? MarkedChar(m) : 0;
   }
   FiguresOfNumbers(Chain, chars);
   for (size_t i = 0; i < n; ++i) {
     const TGCRTop& m = *Chain.Members[i];
-    uint8_t c = m.Char;
-    if (m.ShapeClass & kMarkUmlaut)
-      c = WithUmlaut(c);
-    else if (c == 'j')
-      c = 'J';  // a j without its dot
+    uint8_t c = MarkedChar(m);
     if (m.Second == 0 && chars[i] != 0) c = chars[i];
     // A figure that is not sure is the reject character: a wrong digit
     // that looks right is worse than one marked as unread.
