@@ -997,6 +997,45 @@ void Grow(TPackedPage& page, int32_t radius, bool ink) {
   page.Bits.swap(grown);
 }
 
+// Paints the ink of Page, of Out's size, onto Out's white.
+void PaintPage(TCRaster& out, const TPackedPage& page) {
+  const int32_t w = page.Width, h = page.Height;
+  out.OpenRowCacheDefault();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint64_t* row = page.Bits.data() + static_cast<size_t>(y) * page.Words;
+    const auto ink = [&](int32_t x) { return (row[static_cast<size_t>(x) / 64] >> (x % 64)) & 1; };
+    for (int32_t x = 0; x < w;) {
+      if (row[static_cast<size_t>(x) / 64] == 0) {
+        x = (x / 64 + 1) * 64;
+        continue;
+      }
+      if (!ink(x)) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < w && ink(x)) ++x;
+      out.FillSpan(start, x - 1, y, 0);
+    }
+  }
+  out.FlushRowCache();
+}
+
+// A raster of Like's resolution holding the ink of Page.
+std::unique_ptr<TCRaster> RasterOfPage(TCRaster& like, const TPackedPage& page) {
+  std::unique_ptr<TCRaster> out =
+      TCRaster::CreateBlank(like.Engine(), page.Width, page.Height, 1, like.GetDpi(), 255);
+  if (out && out->FStatus > 0) PaintPage(*out, page);
+  return out;
+}
+
+// The characters of the texts.
+size_t CharactersOf(const TTextList& texts) {
+  size_t n = 0;
+  for (int32_t i = 0; i < texts.Count(); ++i) n += texts.GetText(i)->Text.size();
+  return n;
+}
+
 // Reads a copy of the raster whose broken strokes are closed: its ink grown
 // by Close pixels on every side and the paper grown back by Close - Grow
 // pixels, so that gaps up to twice Close wide fill while the strokes come
@@ -1008,34 +1047,12 @@ int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRaste
   TRasterEngine& engine = Raster.Engine();
   const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
   const int32_t close = 2, grow = 1;
-  std::unique_ptr<TCRaster> thick = TCRaster::CreateBlank(engine, w, h, 1, Raster.GetDpi(), 255);
+  TPackedPage page = PackPage(Raster);
+  Grow(page, close, true);
+  Grow(page, close - grow, false);
+  std::unique_ptr<TCRaster> thick = RasterOfPage(Raster, page);
+  page = TPackedPage{};
   if (!thick || thick->FStatus <= 0) return thick ? thick->FStatus : kRasterInternalError;
-  {
-    TPackedPage page = PackPage(Raster);
-    Grow(page, close, true);
-    Grow(page, close - grow, false);
-    thick->OpenRowCacheDefault();
-    for (int32_t y = 0; y < h; ++y) {
-      const uint64_t* row = page.Row(y);
-      const auto ink = [&](int32_t x) {
-        return (row[static_cast<size_t>(x) / 64] >> (x % 64)) & 1;
-      };
-      for (int32_t x = 0; x < w;) {
-        if (row[static_cast<size_t>(x) / 64] == 0) {
-          x = (x / 64 + 1) * 64;
-          continue;
-        }
-        if (!ink(x)) {
-          ++x;
-          continue;
-        }
-        const int32_t start = x;
-        while (x < w && ink(x)) ++x;
-        thick->FillSpan(start, x - 1, y, 0);
-      }
-    }
-    thick->FlushRowCache();
-  }
   std::unique_ptr<TVecList> lines;
   if (LineVectors) {
     lines = std::make_unique<TVecList>(engine);
@@ -1080,7 +1097,34 @@ int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRaste
 int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
                       TTextList& Texts) {
   if (Raster.GetBitCount() != 1) return -40;
-  if (ReadThickened(Raster)) return RecogniseThickened(Raster, LineVectors, Progress, Texts);
+  if (ReadThickened(Raster)) {
+    // A thin face at a small size has strokes as thin as a light copy's
+    // without their breaks, and closing them fills its letters: the page is
+    // also read as it is, and that reading stands where the closed copy
+    // gives not a tenth of its characters.
+    std::unique_ptr<TCRaster> plain = RasterOfPage(Raster, PackPage(Raster));
+    if (!plain || plain->FStatus <= 0) return plain ? plain->FStatus : kRasterInternalError;
+    TTextList as_is, closed;
+    const int32_t plain_status = ReadEnlarged(*plain)
+                                     ? RecogniseEnlarged(*plain, LineVectors, Progress, as_is)
+                                     : RecogniseAtSize(*plain, LineVectors, Progress, as_is);
+    const int32_t status = RecogniseThickened(Raster, LineVectors, Progress, closed);
+    if (plain_status == 1 && status == 1 && CharactersOf(closed) * 10 < CharactersOf(as_is)) {
+      // The raster keeps what the reading as it is left of its ink.
+      const TPackedPage left = PackPage(*plain);
+      const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
+      Raster.OpenRowCacheDefault();
+      for (int32_t y = 0; y < h; ++y) Raster.FillSpan(0, w - 1, y, 255);
+      Raster.FlushRowCache();
+      PaintPage(Raster, left);
+      Texts.TakeAll(as_is);
+      if (Texts.Count() > 0) Texts.Modified = 1;
+      return plain_status;
+    }
+    Texts.TakeAll(closed);
+    if (Texts.Count() > 0) Texts.Modified = 1;
+    return status;
+  }
   if (ReadEnlarged(Raster)) return RecogniseEnlarged(Raster, LineVectors, Progress, Texts);
   return RecogniseAtSize(Raster, LineVectors, Progress, Texts);
 }

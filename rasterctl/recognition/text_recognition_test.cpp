@@ -645,6 +645,18 @@ TEST_F(TextRecognitionTest, LightCopiesRead) {
   }
 }
 
+// A thin face in small print has strokes as thin as a light copy's, but
+// whole: closing them would fill its letters, so the page reads as it is.
+TEST_F(TextRecognitionTest, ThinFacesInSmallPrintReadAsTheyAre) {
+  const char* const kLibertine = "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf";
+  const TOtherFaceLine lines[] = {
+      {"Sehr geehrte Damen und Herren, wir danken Ihnen", kLibertine, 8, 300},
+  };
+  for (const TOtherFaceLine& l : lines)
+    EXPECT_EQ(ReadPage(SetLine(l.Text, l.Font, l.Points, l.Dpi), l.Dpi), l.Text)
+        << l.Font << " " << l.Points << " pt " << l.Dpi << " dpi";
+}
+
 // A light copy too light to read whole (9 points at 300 dpi, where single
 // letters stay broken; 200 dpi, where little more than specks is left)
 // yields what it reads surely and nothing made up: no "Danien" for
