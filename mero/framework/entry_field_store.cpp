@@ -102,10 +102,9 @@ struct Shape {
   }
 };
 
-[[gnu::always_inline]] inline size_t PlaceOf(const unsigned char* block, const Shape& shape,
-                                             size_t text) {
-  const unsigned char* at = block + shape.PlacesStart() + text * shape.PlaceBytes();
-  switch (shape.PlaceBytes()) {
+// A text's start in the block's table of places, whose entries take Bytes.
+[[gnu::always_inline]] inline size_t LoadPlace(const unsigned char* at, size_t bytes) {
+  switch (bytes) {
     case 1:
       return *at;
     case 2:
@@ -113,6 +112,11 @@ struct Shape {
     default:
       return Load<std::uint32_t>(at);
   }
+}
+
+[[gnu::always_inline]] inline size_t PlaceOf(const unsigned char* block, const Shape& shape,
+                                             size_t text) {
+  return LoadPlace(block + shape.PlacesStart() + text * shape.PlaceBytes(), shape.PlaceBytes());
 }
 
 // Whether every character has a byte of its own (below U+0100).
@@ -378,15 +382,7 @@ QAnyStringView CEntryFieldStore::CReader::Text(int field) const {
   const CEntryFieldLayout::Place& place = m_layout.PlaceOf(field);
   if (!m_pBlock || place.kind != CFieldShape::Text) return m_store.GetTextView(m_layout, field);
   const auto placeAt = [this](size_t text) -> size_t {
-    const unsigned char* at = m_pPlaces + text * m_nPlaceBytes;
-    switch (m_nPlaceBytes) {
-      case 1:
-        return *at;
-      case 2:
-        return Load<std::uint16_t>(at);
-      default:
-        return Load<std::uint32_t>(at);
-    }
+    return LoadPlace(m_pPlaces + text * m_nPlaceBytes, m_nPlaceBytes);
   };
   const size_t start = placeAt(place.at);
   const size_t end = placeAt(place.at + 1);
