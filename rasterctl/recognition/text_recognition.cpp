@@ -1041,13 +1041,12 @@ size_t CharactersOf(const TTextList& texts) {
 // pixels, so that gaps up to twice Close wide fill while the strokes come
 // out Grow pixels wider on each side. The raster then loses the recognised
 // characters: a pixel stays black when it is still black in the copy (a
-// character's grown ink covers its own).
-int32_t RecogniseThickened(TCRaster& Raster, TVecList* LineVectors, const TRasterProgress& Progress,
-                           TTextList& Texts) {
+// character's grown ink covers its own). Page is the raster's ink, packed.
+int32_t RecogniseThickened(TCRaster& Raster, TPackedPage page, TVecList* LineVectors,
+                           const TRasterProgress& Progress, TTextList& Texts) {
   TRasterEngine& engine = Raster.Engine();
   const int32_t w = Raster.GetWidth(), h = Raster.GetHeight();
   const int32_t close = 2, grow = 1;
-  TPackedPage page = PackPage(Raster);
   Grow(page, close, true);
   Grow(page, close - grow, false);
   std::unique_ptr<TCRaster> thick = RasterOfPage(Raster, page);
@@ -1102,13 +1101,15 @@ int32_t RecogniseText(TCRaster& Raster, TVecList* LineVectors, const TRasterProg
     // without their breaks, and closing them fills its letters: the page is
     // also read as it is, and that reading stands where the closed copy
     // gives not a tenth of its characters.
-    std::unique_ptr<TCRaster> plain = RasterOfPage(Raster, PackPage(Raster));
+    TPackedPage page = PackPage(Raster);
+    std::unique_ptr<TCRaster> plain = RasterOfPage(Raster, page);
     if (!plain || plain->FStatus <= 0) return plain ? plain->FStatus : kRasterInternalError;
     TTextList as_is, closed;
     const int32_t plain_status = ReadEnlarged(*plain)
                                      ? RecogniseEnlarged(*plain, LineVectors, Progress, as_is)
                                      : RecogniseAtSize(*plain, LineVectors, Progress, as_is);
-    const int32_t status = RecogniseThickened(Raster, LineVectors, Progress, closed);
+    const int32_t status =
+        RecogniseThickened(Raster, std::move(page), LineVectors, Progress, closed);
     if (plain_status == 1 && status == 1 && CharactersOf(closed) * 10 < CharactersOf(as_is)) {
       // The raster keeps what the reading as it is left of its ink.
       const TPackedPage left = PackPage(*plain);
